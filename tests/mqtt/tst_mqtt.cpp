@@ -41,12 +41,15 @@ QString file(const QTemporaryDir &dir, const QString &name, const QByteArray &co
     return f.fileName();
 }
 
-// Runs a program to its end, its output kept from the test's.
-int run(const QString &program, const QStringList &args)
+// Runs a program to its end, its output kept from the test's (or in `out`).
+int run(const QString &program, const QStringList &args, QByteArray *out = nullptr)
 {
     QProcess p;
     p.start(program, args);
-    return p.waitForFinished(Wait) && p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    const bool ended = p.waitForFinished(Wait);
+    if (out)
+        *out = p.readAllStandardOutput();
+    return ended && p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
 }
 
 bool waitFor(const std::function<bool()> &done, int ms = Wait) { return QTest::qWaitFor(done, ms); }
@@ -69,10 +72,11 @@ struct Broker {
         QByteArray acl = "user centre\ntopic readwrite tablo/#\n\n";
         for (const char *t : {"figures/set", "brightness/set", "lighting/set", "clock/set"})
             acl += QByteArray("pattern read tablo/%u/") + t + "\n";
-        for (const char *t : {"result", "state", "status", "events"})
+        for (const char *t : {"result", "state", "status", "events", "board", "info"})
             acl += QByteArray("pattern write tablo/%u/") + t + "\n";
+        acl += "pattern write tablo/response/#\n";
         for (const QString &u : users)   // boards a* are in group ga, b* in gb
-            acl += "\nuser " + u.toLatin1() + "\ntopic read tablo/group/g" + u.left(1).toLatin1() + "/figures/set\n";
+            acl += "\nuser " + u.toLatin1() + "\ntopic read tablo/group/g" + u.left(1).toLatin1() + "/#\n";
         file(dir, "acl", acl);
         // As root the broker would drop to its own user, who cannot read the test's folder.
         file(dir, "conf", QString("listener %1 127.0.0.1\nallow_anonymous false\npassword_file %2\nacl_file %3\n%4")
@@ -152,14 +156,16 @@ struct Board {
     QTemporaryDir dir;
     QProcess bridge;
     QByteArray out, err;   // results, and what went wrong
-    Board(const Broker &b, const QString &boardId, const QStringList &simOptions = {}, const QString &password = {})
-        : id(boardId), sim(simOptions)
+    QStringList extra;     // more options of the bridge
+    Board(const Broker &b, const QString &boardId, const QStringList &simOptions = {}, const QString &password = {},
+          const QString &port = {}, const QStringList &extraOptions = {})
+        : id(boardId), sim(simOptions), extra(extraOptions)
     {
         QObject::connect(&bridge, &QProcess::readyReadStandardOutput, [this] { out += bridge.readAllStandardOutput(); });
         QObject::connect(&bridge, &QProcess::readyReadStandardError, [this] { err += bridge.readAllStandardError(); });
         QFile::setPermissions(file(dir, "pw", (password.isNull() ? Password.arg(id) : password).toLatin1() + "\n"),
                               QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-        file(dir, "ini", ("[Settings]\r\nPort_Number=" + sim.port() + "\r\nAttempts=2\r\nTimeout_for_command=2000\r\n"
+        file(dir, "ini", ("[Settings]\r\nPort_Number=" + (port.isEmpty() ? sim.port() : port) + "\r\nAttempts=2\r\nTimeout_for_command=2000\r\n"
                           "Manage_Checksumms=0\r\n").toLatin1());
         start(b);
     }
@@ -170,9 +176,9 @@ struct Board {
     }
     void start(const Broker &b, const QString &group = {})
     {
-        bridge.start(TABLO_CLI_PATH, {"mqtt", "--broker", QString("127.0.0.1:%1").arg(b.port), "--id", id, "--group",
+        bridge.start(TABLO_CLI_PATH, QStringList{"mqtt", "--broker", QString("127.0.0.1:%1").arg(b.port), "--id", id, "--group",
                                       group.isEmpty() ? "g" + id.left(1) : group, "--user", id, "--password-file", dir.filePath("pw"),
-                                      "--settings", dir.filePath("ini")});
+                                      "--settings", dir.filePath("ini"), "--state-dir", dir.filePath("state")} + extra);
     }
     bool connected(int times = 1) { return waitFor([&] { return out.count("Connected to") >= times; }); }
     void stop()
@@ -195,7 +201,7 @@ class TestMqtt : public QObject {
 private slots:
     void initTestCase()
     {
-        m_broker = std::make_unique<Broker>(QStringList{"a1", "a2", "b1", "b2", "c1"});
+        m_broker = std::make_unique<Broker>(QStringList{"a1", "a2", "b1", "b2", "c1", "a3", "a4"});
         m_feed = std::make_unique<Feed>(*m_broker);
         m_a1 = std::make_unique<Board>(*m_broker, "a1");
         m_a2 = std::make_unique<Board>(*m_broker, "a2", QStringList{"--events", "--event-interval", "300"});
@@ -210,6 +216,7 @@ private slots:
     {
         m_broker->publish("tablo/a1/figures/set", setPayload(Ten, "own"));
         QVERIFY(waitFor([&] { return m_feed->results("a1").size() == 1; }));
+        QCOMPARE(m_feed->results("a1")[0]["not_shown"].toArray(), QJsonArray({9, 10}));   // hidden slots
         QStringList group = Ten;
         group[0] = "2.7000";
         m_broker->publish("tablo/group/ga/figures/set", setPayload(group.mid(0, 3), "group"));
@@ -253,6 +260,13 @@ private slots:
         QTest::newRow("bad brightness") << "brightness" << QByteArray("max") << QByteArray() << "brightness takes one of";
         QTest::newRow("bad lighting") << "lighting" << QByteArray(R"({"value": 1})") << QByteArray() << "\"value\" is missing";
         QTest::newRow("bad clock") << "clock" << QByteArray("31.02.26 10:00:00") << QByteArray() << "clock takes now or";
+        // Rows whose payload has the id "k": the rejection names it.
+        QTest::newRow("cut by the board") << "figures" << setPayload({"2.5", "123456"}, "k") << QByteArray()
+                                          << "figure 2 \"123456\" would show as \"12345\"";
+        QTest::newRow("a key twice") << "figures" << QByteArray(R"({"id":"k","figures":["1"],"figures":["2"]})") << QByteArray()
+                                     << "holds a key twice";
+        QTest::newRow("cut short") << "figures" << QByteArray(R"({"id":"k","figures":["1")") << QByteArray() << "not valid JSON";
+        QTest::newRow("group brightness") << "group/ga/brightness" << QByteArray("min") << QByteArray("BRIG=0;\r\n") << QString();
     }
     void requests()
     {
@@ -262,18 +276,54 @@ private slots:
         QFETCH(QString, said);
         const QByteArray before = m_a1->sim.received();
         const qsizetype seen = m_feed->results("a1").size();
-        m_broker->publish("tablo/a1/" + topic + "/set", payload);
+        m_broker->publish((topic.startsWith("group/") ? "tablo/" : "tablo/a1/") + topic + "/set", payload);
         QVERIFY(waitFor([&] { return m_feed->results("a1").size() == seen + 1; }));
         const QJsonObject r = m_feed->results("a1").last();
         QCOMPARE(r["outcome"].toString(), wire.isEmpty() ? "rejected" : "sent-ok");
         if (wire.isEmpty()) {
             QVERIFY2(r["reason"].toString().contains(said), qPrintable(r["reason"].toString()));
+            if (payload.contains(R"("id":"k")"))
+                QCOMPARE(r["id"].toString(), "k");
             QTest::qWait(300);
         } else {
-            QCOMPARE(r["request"].toString(), topic);
+            QCOMPARE(r["request"].toString(), topic.section('/', -1));
             QCOMPARE(r["id"].toString(), said);
         }
         QCOMPARE(m_a1->sim.received(), before + wire);
+    }
+
+    // The journal in the bridge's state folder holds every result a1 published, in order.
+    void journalHoldsEveryResult()
+    {
+        QByteArray json;
+        QCOMPARE(run(TABLO_CLI_PATH, {"journal", "--json", "--journal", m_a1->dir.filePath("state/journal.sqlite")}, &json), 0);
+        QStringList journal, feed;
+        for (const QJsonValue &v : QJsonDocument::fromJson(json).array()) {
+            const QJsonObject o = v.toObject();
+            QCOMPARE(o["source"].toString(), "mqtt");
+            QCOMPARE(o["board_id"].toString(), "a1");
+            journal << o["request"].toString() + ' ' + o["outcome"].toString();
+        }
+        for (const QJsonObject &r : m_feed->results("a1"))
+            feed << r["id"].toString() + ' ' + r["outcome"].toString();
+        QCOMPARE(journal, feed);
+    }
+
+    // A request with an MQTT 5 response topic gets its result there too, with its correlation
+    // data; a response topic the ACL forbids is refused by the broker, and the bridge says so.
+    void responseTopic()
+    {
+        QProcess sub;
+        sub.start("mosquitto_sub", m_broker->login("centre") + QStringList{"-V", "mqttv5", "-C", "1", "-F", "%t %D %p", "-t", "tablo/response/#"});
+        QTest::qWait(500);
+        const QStringList v5{"-V", "mqttv5", "-D", "publish", "correlation-data", "c-17", "-D", "publish", "response-topic"};
+        QCOMPARE(run("mosquitto_pub", m_broker->pub("tablo/a1/lighting/set", "off") + v5 + QStringList{"tablo/response/a1"}), 0);
+        QVERIFY(sub.waitForFinished(Wait));
+        const QByteArray line = sub.readAllStandardOutput().trimmed();
+        QVERIFY2(line.startsWith("tablo/response/a1 c-17 {"), line);
+        QCOMPARE(QJsonDocument::fromJson(line.mid(line.indexOf('{'))).object()["command"].toString(), "LIGH=0");
+        QCOMPARE(run("mosquitto_pub", m_broker->pub("tablo/a1/lighting/set", "on") + v5 + QStringList{"elsewhere/a1"}), 0);
+        QVERIFY(waitFor([&] { return m_a1->err.contains("refused the message on elsewhere/a1: Not authorized"); }));
     }
 
     // A flood of sets while an upload runs: one more upload, with the last figures; every set
@@ -370,6 +420,90 @@ private slots:
         for (const QJsonObject &r : m_feed->results("a1"))
             QVERIFY(r["id"] != "from a2");
         QCOMPARE(m_a1->sim.receivedCount("SEND="), sends + 1);
+    }
+
+    // Sets that wait behind a running upload at SIGTERM are kept and applied after the restart;
+    // each set gets exactly one result.
+    void keptAcrossStop()
+    {
+        const auto mine = [this] {   // b1 may still be answering the group sets of earlier tests
+            QStringList ids;
+            for (const QJsonObject &r : m_feed->results("b1"))
+                if (r["id"] == "running" || r["id"] == "waiting")
+                    ids << r["id"].toString() + ' ' + r["outcome"].toString();
+            return ids;
+        };
+        m_broker->publish("tablo/b1/figures/set", setPayload({"11111"}, "running"));
+        QVERIFY(m_b1->sim.waitForReceived("SEND=11111,", 1, Wait));
+        m_broker->publish("tablo/b1/figures/set", setPayload({"22222"}, "waiting"));
+        QTest::qWait(300);   // the set is at the bridge (no result can tell: it waits)
+        m_b1->stop();
+        QCOMPARE(m_b1->bridge.exitCode(), 0);
+        QVERIFY(m_b1->out.contains("kept for the next start"));
+        m_b1->start(*m_broker);
+        QVERIFY(waitFor([&] { return mine().size() == 2; }));
+        QTest::qWait(500);
+        QCOMPARE(mine(), (QStringList{"running sent-ok", "waiting sent-ok"}));
+        QCOMPARE(m_b1->sim.receivedCount("SEND=22222,"), 1);
+    }
+
+    // An unplugged board is "absent"; when it comes back showing other figures it gets the last
+    // verified set again ("restored"). The retained info and state describe it.
+    void boardAwayAndBack()
+    {
+        QTemporaryDir links;
+        const QString tty = links.filePath("tty");
+        Board a3(*m_broker, "a3", {"--link", tty}, {}, tty);
+        QVERIFY(a3.connected());
+        m_broker->publish("tablo/a3/figures/set", setPayload(Ten, "before"));
+        QVERIFY(waitFor([&] { return m_feed->lastId("a3") == "before"; }));
+        QVERIFY(m_feed->lines.contains("tablo/a3/board present"));
+        const QJsonObject info = m_feed->on("tablo/a3/info").last();
+        QCOMPARE(info["groups"].toArray(), QJsonArray{"ga"});
+        QCOMPARE(info["shown"].toArray(), QJsonArray({true, true, true, true, true, true, true, true, false, false}));
+        QCOMPARE(info["digits"].toInt(), 5);
+        QCOMPARE(m_feed->on("tablo/a3/state").last()["request"].toString(), "before");
+        QCOMPARE(m_feed->on("tablo/a3/state").last()["source"].toString(), "tablo/a3/figures/set");
+
+        a3.sim.post("hangup");
+        QVERIFY(waitFor([&] { return m_feed->lines.contains("tablo/a3/board absent"); }, 10000));
+        QVERIFY(a3.sim.control("field 1=77777") && a3.sim.control("replug"));
+        QVERIFY(waitFor([&] { return m_feed->lines.count("tablo/a3/board present") == 2; }));
+        QVERIFY(waitFor([&] { return m_feed->results("a3").size() == 2; }));
+        QCOMPARE(m_feed->results("a3")[1]["outcome"].toString(), "restored");
+        QCOMPARE(m_feed->results("a3")[1]["id"].toString(), "before");
+        QCOMPARE(a3.sim.receivedCount(sendLine(Ten)), 2);
+    }
+
+    // Set-up errors end the bridge with exit code 3 and say why.
+    void setUpErrors_data()
+    {
+        QTest::addColumn<QString>("id");
+        QTest::addColumn<QStringList>("options");
+        QTest::addColumn<bool>("twice");   // two bridges with the id
+        QTest::addColumn<QString>("said");
+        QTest::newRow("no CA file") << "a4" << QStringList{"--tls-ca", "/nonexistent/ca.pem"} << false << "cannot be read";
+        QTest::newRow("encrypted key") << "a4" << QStringList{"--tls-ca", "PEM", "--tls-cert", "PEM", "--tls-key", "KEY"} << false
+                                       << "is encrypted";
+        QTest::newRow("one id twice") << "a4" << QStringList() << true << "another bridge uses id a4";
+    }
+    void setUpErrors()
+    {
+        QFETCH(QString, id);
+        QFETCH(QStringList, options);
+        QFETCH(bool, twice);
+        QFETCH(QString, said);
+        QTemporaryDir tls;
+        options.replaceInStrings("PEM", file(tls, "c.pem", "-----BEGIN CERTIFICATE-----\nAA==\n-----END CERTIFICATE-----\n"));
+        options.replaceInStrings("KEY", file(tls, "k.pem", "-----BEGIN ENCRYPTED PRIVATE KEY-----\nAA==\n-----END ENCRYPTED PRIVATE KEY-----\n"));
+        Board first(*m_broker, id, {}, {}, {}, options);
+        std::unique_ptr<Board> second(twice ? new Board(*m_broker, id) : nullptr);
+        QVERIFY(waitFor([&] { return first.bridge.state() == QProcess::NotRunning || (second && second->bridge.state() == QProcess::NotRunning); }));
+        Board &ended = first.bridge.state() == QProcess::NotRunning ? first : *second;
+        QCOMPARE(ended.bridge.exitCode(), 3);
+        QVERIFY2(ended.err.contains(said.toUtf8()), ended.err);
+        if (second)   // the other one goes on
+            QVERIFY((&ended == &first ? *second : first).bridge.state() == QProcess::Running);
     }
 };
 
