@@ -58,14 +58,29 @@ bool waitFor(const std::function<bool()> &done, int ms = Wait) { return QTest::q
 struct Broker {
     QTemporaryDir dir;
     int port = 0;
+    int tlsPort = 0;   // with `tls`: a second listener, with a self-signed certificate
     QProcess proc;
 
-    explicit Broker(const QStringList &users)
+    static int freePort()   // on 127.0.0.1
     {
-        QTcpServer probe;   // a port free on 127.0.0.1
+        QTcpServer probe;
         probe.listen(QHostAddress::LocalHost);
-        port = probe.serverPort();
-        probe.close();
+        return probe.serverPort();
+    }
+    explicit Broker(const QStringList &users, bool tls = false)
+    {
+        port = freePort();
+        QByteArray tlsListener;
+        if (tls) {   // and "other-ca.pem", a CA that did not sign it
+            tlsPort = freePort();
+            for (const QString &name : {"server", "other-ca"})
+                QCOMPARE(run("openssl", {"req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes",
+                                         "-days", "2", "-subj", "/CN=127.0.0.1", "-keyout", dir.filePath(name + ".key"),
+                                         "-out", dir.filePath(name + ".pem")}),
+                         0);
+            tlsListener = QString("listener %1 127.0.0.1\ncertfile %2\nkeyfile %3\n")
+                              .arg(tlsPort).arg(dir.filePath("server.pem"), dir.filePath("server.key")).toLatin1();
+        }
         const QString passwords = file(dir, "passwd", "");
         for (const QString &u : QStringList{"centre"} + users)
             run("mosquitto_passwd", {"-b", passwords, u, Password.arg(u)});
@@ -81,7 +96,7 @@ struct Broker {
         // As root the broker would drop to its own user, who cannot read the test's folder.
         file(dir, "conf", QString("listener %1 127.0.0.1\nallow_anonymous false\npassword_file %2\nacl_file %3\n%4")
                               .arg(port).arg(passwords, dir.filePath("acl"), ::getuid() == 0 ? "user root\n" : "")
-                              .toLatin1());
+                              .toLatin1() + tlsListener);
         start();
     }
     ~Broker() { stop(); }
@@ -158,7 +173,7 @@ struct Board {
     QByteArray out, err;   // results, and what went wrong
     QStringList extra;     // more options of the bridge
     Board(const Broker &b, const QString &boardId, const QStringList &simOptions = {}, const QString &password = {},
-          const QString &port = {}, const QStringList &extraOptions = {})
+          const QString &port = {}, const QStringList &extraOptions = {}, const QByteArray &moreSettings = {})
         : id(boardId), sim(simOptions), extra(extraOptions)
     {
         QObject::connect(&bridge, &QProcess::readyReadStandardOutput, [this] { out += bridge.readAllStandardOutput(); });
@@ -166,7 +181,7 @@ struct Board {
         QFile::setPermissions(file(dir, "pw", (password.isNull() ? Password.arg(id) : password).toLatin1() + "\n"),
                               QFileDevice::ReadOwner | QFileDevice::WriteOwner);
         file(dir, "ini", ("[Settings]\r\nPort_Number=" + (port.isEmpty() ? sim.port() : port) + "\r\nAttempts=2\r\nTimeout_for_command=2000\r\n"
-                          "Manage_Checksumms=0\r\n").toLatin1());
+                          "Manage_Checksumms=0\r\n").toLatin1() + moreSettings);
         start(b);
     }
     ~Board()
@@ -176,7 +191,7 @@ struct Board {
     }
     void start(const Broker &b, const QString &group = {})
     {
-        bridge.start(TABLO_CLI_PATH, QStringList{"mqtt", "--broker", QString("127.0.0.1:%1").arg(b.port), "--id", id, "--group",
+        bridge.start(TABLO_CLI_PATH, QStringList{"mqtt", "--broker", QString("127.0.0.1:%1").arg(b.tlsPort ? b.tlsPort : b.port), "--id", id, "--group",
                                       group.isEmpty() ? "g" + id.left(1) : group, "--user", id, "--password-file", dir.filePath("pw"),
                                       "--settings", dir.filePath("ini"), "--state-dir", dir.filePath("state")} + extra);
     }
@@ -201,7 +216,7 @@ class TestMqtt : public QObject {
 private slots:
     void initTestCase()
     {
-        m_broker = std::make_unique<Broker>(QStringList{"a1", "a2", "b1", "b2", "c1", "a3", "a4"});
+        m_broker = std::make_unique<Broker>(QStringList{"a1", "a2", "b1", "b2", "c1", "a3", "a4", "c2", "c3"});
         m_feed = std::make_unique<Feed>(*m_broker);
         m_a1 = std::make_unique<Board>(*m_broker, "a1");
         m_a2 = std::make_unique<Board>(*m_broker, "a2", QStringList{"--events", "--event-interval", "300"});
@@ -482,35 +497,80 @@ private slots:
         QCOMPARE(a3.sim.receivedCount(sendLine(Ten)), 2);
     }
 
-    // Set-up errors end the bridge with exit code 3 and say why.
+    // A one-way board (Replys=1) is never read: its set is "sent-unverified". --verify-every
+    // reads the board on its own, and one found showing other figures gets the set again.
+    void linkOutcomes_data()
+    {
+        QTest::addColumn<QString>("id");
+        QTest::addColumn<QByteArray>("settings");   // more of the bridge's settings file
+        QTest::addColumn<QStringList>("options");
+        QTest::addColumn<QStringList>("outcomes");  // of the set, then after the board changed
+        QTest::newRow("one-way") << "c2" << QByteArray("[Tablo]\r\nReplys=1\r\n") << QStringList() << QStringList{"sent-unverified"};
+        QTest::newRow("verify every") << "c3" << QByteArray() << QStringList{"--verify-every", "1s"} << QStringList{"sent-ok", "restored"};
+    }
+    void linkOutcomes()
+    {
+        QFETCH(QString, id);
+        QFETCH(QByteArray, settings);
+        QFETCH(QStringList, options);
+        QFETCH(QStringList, outcomes);
+        Board board(*m_broker, id, {}, {}, {}, options, settings);
+        QVERIFY(board.connected());
+        m_broker->publish("tablo/" + id + "/figures/set", setPayload(Ten, "t"));
+        QVERIFY(waitFor([&] { return m_feed->results(id).size() == 1; }));
+        QVERIFY(board.sim.control("field 1=77777"));   // changed behind the bridge's back
+        QVERIFY(waitFor([&] { return m_feed->results(id).size() == outcomes.size(); }));
+        QTest::qWait(2500);   // nothing more follows
+        QStringList got;
+        for (const QJsonObject &r : m_feed->results(id))
+            got << r["outcome"].toString();
+        QCOMPARE(got, outcomes);
+        QCOMPARE(board.sim.receivedCount(sendLine(Ten)), outcomes.size());
+        if (outcomes.size() == 1)   // one-way: the board is never read
+            QCOMPARE(board.sim.received(), sendLine(Ten));
+    }
+
+    // Set-up errors end the bridge with exit code 3 and say why; a failed TLS handshake is told
+    // with OpenSSL's reason and tried again.
     void setUpErrors_data()
     {
         QTest::addColumn<QString>("id");
         QTest::addColumn<QStringList>("options");
         QTest::addColumn<bool>("twice");   // two bridges with the id
+        QTest::addColumn<bool>("handshake");   // a TLS broker, whose certificate OTHER-CA did not sign
         QTest::addColumn<QString>("said");
-        QTest::newRow("no CA file") << "a4" << QStringList{"--tls-ca", "/nonexistent/ca.pem"} << false << "cannot be read";
+        QTest::newRow("no CA file") << "a4" << QStringList{"--tls-ca", "/nonexistent/ca.pem"} << false << false << "cannot be read";
         QTest::newRow("encrypted key") << "a4" << QStringList{"--tls-ca", "PEM", "--tls-cert", "PEM", "--tls-key", "KEY"} << false
-                                       << "is encrypted";
-        QTest::newRow("one id twice") << "a4" << QStringList() << true << "another bridge uses id a4";
+                                       << false << "is encrypted";
+        QTest::newRow("one id twice") << "a4" << QStringList() << true << false << "another bridge uses id a4";
+        QTest::newRow("wrong CA") << "a4" << QStringList{"--tls-ca", "OTHER-CA"} << false << true << "certificate verify failed";
     }
     void setUpErrors()
     {
         QFETCH(QString, id);
         QFETCH(QStringList, options);
         QFETCH(bool, twice);
+        QFETCH(bool, handshake);
         QFETCH(QString, said);
         QTemporaryDir tls;
         options.replaceInStrings("PEM", file(tls, "c.pem", "-----BEGIN CERTIFICATE-----\nAA==\n-----END CERTIFICATE-----\n"));
         options.replaceInStrings("KEY", file(tls, "k.pem", "-----BEGIN ENCRYPTED PRIVATE KEY-----\nAA==\n-----END ENCRYPTED PRIVATE KEY-----\n"));
-        Board first(*m_broker, id, {}, {}, {}, options);
+        std::unique_ptr<Broker> tlsBroker(handshake ? new Broker({id}, true) : nullptr);
+        if (tlsBroker)
+            options.replaceInStrings("OTHER-CA", tlsBroker->dir.filePath("other-ca.pem"));
+        Board first(handshake ? *tlsBroker : *m_broker, id, {}, {}, {}, options);
         std::unique_ptr<Board> second(twice ? new Board(*m_broker, id) : nullptr);
-        QVERIFY(waitFor([&] { return first.bridge.state() == QProcess::NotRunning || (second && second->bridge.state() == QProcess::NotRunning); }));
-        Board &ended = first.bridge.state() == QProcess::NotRunning ? first : *second;
-        QCOMPARE(ended.bridge.exitCode(), 3);
-        QVERIFY2(ended.err.contains(said.toUtf8()), ended.err);
+        QVERIFY(waitFor([&] { return first.err.contains(said.toUtf8()) || (second && second->err.contains(said.toUtf8())); }));
+        Board &told = first.err.contains(said.toUtf8()) ? first : *second;
+        if (!handshake) {
+            QVERIFY(waitFor([&] { return told.bridge.state() == QProcess::NotRunning; }));
+            QCOMPARE(told.bridge.exitCode(), 3);
+        } else {
+            QVERIFY(waitFor([&] { return told.err.count(said.toUtf8()) >= 2; }));   // tried again, told again
+            QCOMPARE(told.bridge.state(), QProcess::Running);
+        }
         if (second)   // the other one goes on
-            QVERIFY((&ended == &first ? *second : first).bridge.state() == QProcess::Running);
+            QVERIFY((&told == &first ? *second : first).bridge.state() == QProcess::Running);
     }
 };
 
